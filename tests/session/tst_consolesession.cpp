@@ -2,6 +2,7 @@
 #include "ConsoleSession.h"
 #include "FakeConsole.h"
 #include "LoopbackController.h"
+#include "RecordStore.h"
 #include "RecordWriter.h"
 #include "RunJournal.h"
 #include "TcpSocket.h"
@@ -273,6 +274,40 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rig.session->RecordsState().contains("rows kept"); }, kWriterMs));
         QVERIFY(rig.session->RecordsState().contains(rig.home.path()));
         QVERIFY(!rig.session->RecordsLost());
+    }
+
+    // The records tab's choice of a lab server: kept with the fields, never
+    // with a password, for the next start; --records wins over it.
+    void chosenServerTakesEffectAtTheNextStart()
+    {
+        Linked rig;
+        const QString local = RecordStore::DefaultPath();
+        const QString server = "postgresql://dosegate_console@127.0.0.1:1/records";
+        for (const char* refused : { "postgresql://dosegate_console:s3cret@127.0.0.1:1/records", "db.lab:5432/records",
+                                     "postgresql://127.0.0.1:1/", "http://db.lab/records" })
+            QVERIFY2(!rig.session->ChooseServer(refused).isEmpty(), refused);
+        QVERIFY(rig.session->ChooseServer("postgresql://u:s3cret@h/d").contains("pgpass"));
+        QFile fields(ConsoleSession::FieldsPath());
+        QVERIFY(!fields.open(QIODevice::ReadOnly) || !fields.readAll().contains("s3cret"));
+        QCOMPARE(ConsoleSession::RecordsLocation(), local);
+
+        QCOMPARE(rig.session->ChooseServer(" " + server + " "), QString());
+        QCOMPARE(ConsoleSession::ChosenServer(), server);
+        QCOMPARE(ConsoleSession::RecordsLocation(), server);
+        QCOMPARE(rig.session->Writer()->Path(), local); // this run's records stay where they are
+        QVERIFY(rig.session->RecordsPlaceText().contains("From the next start"));
+        {
+            ConsoleSession next;
+            QCOMPARE(next.Writer()->Path(), server);
+            QVERIFY(!next.RecordsPlaceText().contains("From the next start"));
+        }
+        RecordStore::SetLocation("postgresql://other@127.0.0.1:1/given");
+        QCOMPARE(ConsoleSession::RecordsLocation(), QString("postgresql://other@127.0.0.1:1/given"));
+        RecordStore::SetLocation(QString());
+
+        QCOMPARE(rig.session->ChooseServer(QString()), QString());
+        QCOMPARE(ConsoleSession::RecordsLocation(), local);
+        QVERIFY(!rig.session->RecordsPlaceText().contains("From the next start"));
     }
 };
 
